@@ -44,6 +44,8 @@ struct Signature {
   std::span<const char* const> params;
   size_t required;
 
+  // A function without parameters.
+  explicit constexpr Signature(const char* n) noexcept : name(n), params(), required(0) {}
   template <size_t N>
   constexpr Signature(const char* n, const char* const (&p)[N]) noexcept : name(n), params(p), required(N) {}
   template <size_t N>
@@ -56,6 +58,11 @@ struct Signature {
 // nullptr for an optional parameter not given. On failure sets TypeError and
 // returns false. Looks at no argument's value.
 bool parse_args(const Signature& sig, PyObject* args, PyObject* kwargs, std::span<PyObject*> out);
+
+// parse_args for a function without parameters: any argument is refused.
+inline bool parse_no_args(const Signature& sig, PyObject* args, PyObject* kwargs) {
+  return parse_args(sig, args, kwargs, {});
+}
 
 // Attaches the note "while processing '<param>'" to the pending exception
 // through its add_note method; an interpreter without add_note (or any
@@ -116,9 +123,10 @@ bool extract_text(PyObject* obj, const char* param, PrivateCopy* out);
 PyObject* new_bytes(std::span<const uint8_t> data);
 
 // Output buffers handed to the suite ABI are zero-filled and of the largest
-// length the output can have: a PrivateCopy for a secret result (secret key,
-// export blob, seed), wiped right after the Python result is made, a
-// std::vector<uint8_t> for a public one (signature, proof, public key).
+// length the output can have: a PrivateCopy for a secret key or an export
+// blob and a zeroize::Wiped<Seed32> for a seed, both wiped right after the
+// Python result is made, and a std::vector<uint8_t> for a public result
+// (signature, proof, public key).
 
 // New bytes object from the first `written` bytes of an output buffer; a
 // count beyond the buffer is an internal fault.

@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "fault/fault.hpp"
 #include "once.hpp"
@@ -55,7 +56,11 @@ constexpr size_t kNotCloneableRow = [] {
   return i;
 }();
 
-std::array<OnceObject, kClasses.size()> slots;
+template <size_t... I>
+std::array<OnceObject, sizeof...(I)> make_slots(std::index_sequence<I...>) {
+  return {OnceObject(kClasses[I].qualified_name)...};
+}
+std::array<OnceObject, kClasses.size()> slots = make_slots(std::make_index_sequence<kClasses.size()>());
 
 // Text of the pending exception, for the fault report; clears it.
 std::string take_error_text() {

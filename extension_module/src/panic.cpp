@@ -5,7 +5,7 @@
 namespace valtorimesca::py {
 
 PyObject* panic_exception_type() {
-  static OnceObject slot;
+  static OnceObject slot{"pyo3_runtime.PanicException"};
   return slot.get([]() -> PyObject* {
     return PyErr_NewExceptionWithDoc("pyo3_runtime.PanicException",
                                      "The exception raised when native code hits an internal fault.\n\n"

@@ -2,38 +2,7 @@
 
 #include <cstdio>
 
-#include "once.hpp"
-
 namespace valtorimesca::py {
-
-namespace {
-
-PyObject* new_builtin(OnceObject& slot, const char* name) {
-  PyObject* value = slot.get([name]() -> PyObject* {
-    Ref builtins(PyImport_ImportModule("builtins"));
-    if (!builtins) return nullptr;
-    return PyObject_GetAttrString(builtins.get(), name);
-  });
-  if (value != nullptr) Py_IncRef(value);
-  return value;
-}
-
-}  // namespace
-
-PyObject* new_none() {
-  static OnceObject slot;
-  return new_builtin(slot, "None");
-}
-
-bool is_none(PyObject* obj) {
-  Ref none(new_none());
-  return obj == none.get();
-}
-
-PyObject* new_not_implemented() {
-  static OnceObject slot;
-  return new_builtin(slot, "NotImplemented");
-}
 
 unsigned long immutable_type_flag() {
   constexpr unsigned long kImmutableType = 1UL << 8;

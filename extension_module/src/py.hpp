@@ -1,5 +1,6 @@
 // Thin helpers over the limited C API. Reference counts go through
-// Py_IncRef/Py_DecRef so that the module references no private symbol.
+// Py_IncRef/Py_DecRef so that the module references no symbol outside the
+// stable ABI.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -39,14 +40,23 @@ class Ref {
   PyObject* p_ = nullptr;
 };
 
-// New reference to None, without touching the interpreter's private data
-// symbols (looked up once among the builtins).
-PyObject* new_none();
-// Whether `obj` is None.
-bool is_none(PyObject* obj);
+// None and NotImplemented are data of the stable ABI (_Py_NoneStruct and
+// _Py_NotImplementedStruct); using them directly imports nothing else and
+// runs no Python code.
 
-// New reference to NotImplemented, looked up once among the builtins.
-PyObject* new_not_implemented();
+// New reference to None.
+inline PyObject* new_none() {
+  Py_IncRef(Py_None);
+  return Py_None;
+}
+// Whether `obj` is None.
+inline bool is_none(PyObject* obj) { return obj == Py_None; }
+
+// New reference to NotImplemented.
+inline PyObject* new_not_implemented() {
+  Py_IncRef(Py_NotImplemented);
+  return Py_NotImplemented;
+}
 
 // Decimal text of a number (std::to_string would export a unique symbol
 // from the module).

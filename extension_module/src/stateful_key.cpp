@@ -84,7 +84,7 @@ class ExclusiveBorrow {
   BorrowWord* word_;
 };
 
-OnceObject type_slot;
+OnceObject type_slot{"valtorimesca.StatefulSecretKey"};
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
   PyErr_SetString(PyExc_TypeError, "cannot create 'valtorimesca.StatefulSecretKey' instances");
@@ -188,8 +188,11 @@ PyObject* sign_stateless(PyObject* self, PyObject* args, PyObject* kwargs) {
                       &valtorimesca_abi::handle::sign_stateless_with_handle<PyBudget>>(self, args, kwargs);
 }
 
-PyObject* export_(PyObject* self, PyObject*) {
+const Signature kExport{"StatefulSecretKey.export"};
+
+PyObject* export_(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    if (!parse_no_args(kExport, args, kwargs)) return nullptr;
     PyKey* key = as_key(self);
     SharedBorrow borrow(key);
     if (!borrow.held()) return nullptr;
@@ -204,8 +207,13 @@ PyObject* refuse(PyObject* self, errors::Refusal what) {
   return errors::raise_not_cloneable(what);
 }
 
-PyObject* copy_(PyObject* self, PyObject*) {
-  return guarded<PyObject*>(nullptr, [&] { return refuse(self, errors::Refusal::Copy); });
+const Signature kCopy{"StatefulSecretKey.__copy__"};
+
+PyObject* copy_(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    if (!parse_no_args(kCopy, args, kwargs)) return nullptr;
+    return refuse(self, errors::Refusal::Copy);
+  });
 }
 
 constexpr const char* kDeepCopyParams[] = {"_memo"};
@@ -219,8 +227,13 @@ PyObject* deepcopy_(PyObject* self, PyObject* args, PyObject* kwargs) {
   });
 }
 
-PyObject* reduce_(PyObject* self, PyObject*) {
-  return guarded<PyObject*>(nullptr, [&] { return refuse(self, errors::Refusal::Pickle); });
+const Signature kReduce{"StatefulSecretKey.__reduce__"};
+
+PyObject* reduce_(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    if (!parse_no_args(kReduce, args, kwargs)) return nullptr;
+    return refuse(self, errors::Refusal::Pickle);
+  });
 }
 
 PyMethodDef methods[] = {
@@ -268,12 +281,14 @@ PyMethodDef methods[] = {
      "- `SigningFailedError`: `ctx` is longer than 255 bytes, or the message\n"
      "  cannot be signed on this path (nothing spent).\n"
      "- `StatelessBudgetExhaustedError`: the few-time budget is spent.\n"
+     "- `GrindAbortError`: the randomizer grind bound was reached; the budget\n"
+     "  unit is recorded as spent, and the key is unchanged.\n"
      "- Whatever the budget's methods raise, or the error converting their\n"
      "  answers (TypeError, OverflowError), unchanged.\n"
      "- RuntimeError \"Already mutably borrowed\": a stateful signature of\n"
      "  this key is in progress.\n"
      "- TypeError: `msg` or `ctx` is not bytes or bytearray."},
-    {"export", &export_, METH_NOARGS,
+    {"export", as_cfunction(&export_), METH_VARARGS | METH_KEYWORDS,
      "export($self)\n--\n\n"
      "The key's current 496-byte export blob: classical secret key, engine\n"
      "key, spent-leaf count and verify key bundle, as\n"
@@ -281,9 +296,9 @@ PyMethodDef methods[] = {
      "The returned `bytes` hold the secret key and cannot be wiped; this\n"
      "method wipes its own copy. Persist the blob after every\n"
      "`sign_stateful` call."},
-    {"__copy__", &copy_, METH_NOARGS, "__copy__($self)\n--\n\n"},
+    {"__copy__", as_cfunction(&copy_), METH_VARARGS | METH_KEYWORDS, "__copy__($self)\n--\n\n"},
     {"__deepcopy__", as_cfunction(&deepcopy_), METH_VARARGS | METH_KEYWORDS, "__deepcopy__($self, _memo)\n--\n\n"},
-    {"__reduce__", &reduce_, METH_NOARGS, "__reduce__($self)\n--\n\n"},
+    {"__reduce__", as_cfunction(&reduce_), METH_VARARGS | METH_KEYWORDS, "__reduce__($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -303,7 +318,12 @@ constexpr const char* kDoc =
     "`sign_stateless` spends no leaf. After every `sign_stateful` call,\n"
     "including one that raised, persist `export()` before relying on the\n"
     "signature.\n\n"
-    "It cannot be copied or pickled: two copies would spend the same leaf.";
+    "It cannot be copied or pickled: two copies would spend the same leaf.\n\n"
+    "Its secret is wiped when the object is freed. The object takes part in\n"
+    "cyclic garbage collection, so a journal or budget object that keeps a\n"
+    "reference to its key does not keep the secret alive: the collector frees\n"
+    "and wipes a key in such a cycle. The `bytes` that `export()` returns\n"
+    "are the caller's and are not wiped.";
 
 PyType_Slot slots[] = {
     {Py_tp_doc, const_cast<char*>(kDoc)},

@@ -81,7 +81,14 @@ PyObject* verify(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
-PyObject* profile_name(PyObject*, PyObject*) { return PyUnicode_FromString("shrincs-256s"); }
+const Signature kProfileName{"profile_name"};
+
+PyObject* profile_name(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    if (!parse_no_args(kProfileName, args, kwargs)) return nullptr;
+    return PyUnicode_FromString("shrincs-256s");
+  });
+}
 
 PyMethodDef defs[] = {
     {"keygen_from_seed", as_cfunction(&keygen_from_seed), METH_VARARGS | METH_KEYWORDS,
@@ -123,7 +130,7 @@ PyMethodDef defs[] = {
      "message the application chose to sign on that path).\n\n"
      "It returns `False`, and never raises, for a malformed `pk` or `sig`: a\n"
      "failed verification is never distinguished by cause."},
-    {"profile_name", &profile_name, METH_NOARGS,
+    {"profile_name", as_cfunction(&profile_name), METH_VARARGS | METH_KEYWORDS,
      "profile_name()\n--\n\n"
      "Names the SHRINCS profile this build links against, for example\n"
      "\"shrincs-256s\".\n\n"

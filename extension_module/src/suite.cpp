@@ -21,7 +21,7 @@ constexpr std::array<const char*, 6> kNames{"ED_ML_44", "ED_FN_512", "SR_ML_44",
 constexpr std::array<const char*, 6> kReprs{"Suite.ED_ML_44",  "Suite.ED_FN_512", "Suite.SR_ML_44",
                                             "Suite.SR_FN_512", "Suite.ED_SH",     "Suite.SR_SH"};
 
-OnceObject type_slot;
+OnceObject type_slot{"valtorimesca.Suite"};
 // Filled while the class is made, before the class is published.
 std::array<PyObject*, 6> values{};
 
@@ -61,7 +61,14 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) {
 
 // Pickling and copying hand back the shared value, found by its qualified
 // name under the class.
-PyObject* reduce(PyObject* self, PyObject*) { return PyUnicode_FromString(kReprs[code_unchecked(self) - 1]); }
+const Signature kReduce{"Suite.__reduce__"};
+
+PyObject* reduce(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    if (!parse_no_args(kReduce, args, kwargs)) return nullptr;
+    return PyUnicode_FromString(kReprs[code_unchecked(self) - 1]);
+  });
+}
 
 constexpr const char* kFromCodeParams[] = {"code"};
 const Signature kFromCode{"Suite.from_code", kFromCodeParams};
@@ -81,13 +88,12 @@ PyObject* from_code(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyMethodDef methods[] = {
-    {"from_code", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&from_code)),
-     METH_VARARGS | METH_KEYWORDS | METH_STATIC,
+    {"from_code", as_cfunction(&from_code), METH_VARARGS | METH_KEYWORDS | METH_STATIC,
      "from_code(code)\n--\n\n"
      "Recover a `Suite` from the integer code used on the wire (`1` through `6`).\n\n"
      "# Errors\n\n"
      "`InvalidSuiteError` for any other code."},
-    {"__reduce__", &reduce, METH_NOARGS,
+    {"__reduce__", as_cfunction(&reduce), METH_VARARGS | METH_KEYWORDS,
      "__reduce__($self)\n--\n\n"
      "Pickling and copying support: a `Suite` reduces to its qualified name\n"
      "under the class (for example \"Suite.ED_SH\"), so `pickle` and `copy`\n"

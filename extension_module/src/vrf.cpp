@@ -149,8 +149,10 @@ PyMethodDef functions[] = {
      "and use the bytes only when it returned `True`.\n\n"
      "`context` separates the uses of one proof: the same proof under\n"
      "b\"leadership\" and under b\"randomness\" gives unrelated bytes. Only the\n"
-     "first 32 bytes of `public_key` and the proof's header (pre-output and\n"
-     "classical proof) are read; longer inputs are accepted.\n\n"
+     "first 32 bytes of `public_key` and the pre-output at the start of\n"
+     "`proof` are read. The classical proof after the pre-output must be\n"
+     "present but is not looked at (changing it leaves the bytes the same);\n"
+     "longer inputs are accepted.\n\n"
      "# Errors\n\n"
      "- `BadLengthError` if `public_key` is shorter than 32 bytes or `proof`\n"
      "  shorter than its header (80 bytes for the Ed25519 suites, 96 for the\n"
@@ -166,7 +168,7 @@ struct PyVrfKey {
   PyObject_HEAD abi::VrfStatelessKey* key;  // owned; released (and wiped) with the object
 };
 
-OnceObject key_type_slot;
+OnceObject key_type_slot{"valtorimesca.VrfStatelessKey"};
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
   PyErr_SetString(PyExc_TypeError, "cannot create 'valtorimesca.VrfStatelessKey' instances");

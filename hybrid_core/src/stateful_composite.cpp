@@ -49,11 +49,11 @@ CoreResult<zeroize::SecretBytes> SecretKey::export_blob() const {
 
 namespace {
 
-// An Ed25519 secret key is seed || public key, and the public half is what
-// every verifier holds: a seed that does not derive it would sign, spend a
-// leaf and release a signature that nothing accepts. An sr25519 secret key
-// (scalar || nonce) carries no public half to compare with, so nothing in
-// the blob checks it.
+// An Ed25519 secret key is seed || public key. Signing derives the public
+// half from the seed, while verifiers hold the public key the key was
+// published with; this compares the two copies in the blob (without telling
+// which one was altered). An sr25519 secret key (scalar || nonce) carries no
+// public half to compare with, so nothing in the blob checks it.
 template <StatefulSuite S>
 bool classical_half_consistent(Bytes classical_sk) {
   if constexpr (std::same_as<typename S::Classical, classical::ed25519::Ed25519>) {

@@ -99,22 +99,30 @@ def _cmake_args(config_settings):
     return args
 
 
-def _build_native(config_settings=None):
+def _configure(build_dir, config_settings=None):
+    """Configures `build_dir` afresh (--fresh): its cache then holds exactly
+    the options of this build, defaults included, and the compiler the
+    environment names now, whatever an earlier build there was given. The
+    objects stay, so an unchanged build recompiles nothing."""
     if shutil.which("cmake") is None:
         raise RuntimeError(
             "building valtorimesca needs CMake 3.25 or later, a C++ compiler (g++ 12 or later), "
             "the libsodium and libdecaf headers and static libraries and the CPython headers; on Debian 12: "
             "apt-get install cmake ninja-build g++ libsodium-dev libdecaf-dev python3-dev")
-    build_dir = _build_dir()
-    jobs = os.environ.get("VT_JOBS", str(os.cpu_count() or 2))
-    generator = ["-G", "Ninja"] if shutil.which("ninja") and not (build_dir / "CMakeCache.txt").exists() else []
+    generator = ["-G", "Ninja"] if shutil.which("ninja") else []
     subprocess.check_call(
-        ["cmake", "-S", str(ROOT), "-B", str(build_dir), *generator,
+        ["cmake", "--fresh", "-S", str(ROOT), "-B", str(build_dir), *generator,
          "-DCMAKE_BUILD_TYPE=Release", "-DVT_BUILD_TESTS=OFF", "-DVT_BUILD_BENCH=OFF",
          "-DVT_BUILD_MODULE=ON", f"-DPython3_EXECUTABLE={sys.executable}",
          # A user's build never fails on a warning a newer compiler adds; the
          # project's test scripts turn -DVT_WERROR=ON back on.
          "-DVT_WERROR=OFF", *_cmake_args(config_settings)])
+
+
+def _build_native(config_settings=None):
+    build_dir = _build_dir()
+    jobs = os.environ.get("VT_JOBS", str(os.cpu_count() or 2))
+    _configure(build_dir, config_settings)
     subprocess.check_call(
         ["cmake", "--build", str(build_dir), "--target", "_valtorimesca", "-j", jobs])
     return build_dir / "extension_module" / "_valtorimesca.abi3.so"

@@ -50,9 +50,10 @@ namespace detail {
 
 namespace {
 // Runs one of the core's signers, for the held key's suite. A key whose
-// parts do not belong together (SecretKey::whole) is refused first, before
-// the journal or the budget store is asked anything, so it spends nothing;
-// the buffer is compared only once the spend is recorded.
+// blob disagreed with itself at import (SecretKey::whole: the cached bundle
+// against the engine key, the ED_SH public half against its seed) is refused
+// first, before the journal or the budget store is asked anything, so it
+// spends nothing; the buffer is compared only once the spend is recorded.
 template <class Impl, class Sign>
 AbiResult<size_t> sign_held(Impl& impl, MutBytes sig_out, Sign&& sign) {
   if (!impl.key.whole) return abi_fail(AbiError::ComponentFailure);

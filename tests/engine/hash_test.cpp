@@ -84,8 +84,12 @@ TEST(EngineHash, OneBlockHashIsTheSameFunction) {
     auto in = vt_test::pseudo_random_bytes(9 + len, len);
     const Digest want = keccak_packed({Part(in.data(), len)});
     hash::testing::reset_permutation_count();
-    const Digest one = hash::lanes::hash_block(len, [&](uint8_t* dst) { std::copy(in.begin(), in.end(), dst); });
+    keccak::State st{};
+    std::copy(in.begin(), in.end(), reinterpret_cast<uint8_t*>(st.data()));
+    hash::lanes::hash_blocks(st.data(), 1, 1, len);
     EXPECT_EQ(hash::testing::permutation_count(), 1u);
+    Digest one;
+    keccak::lane_digest(st.data(), 1, 0, one.data());
     EXPECT_EQ(one, want) << len;
     for (size_t n : {2, 5}) {
       const size_t width = keccak::lane_width(n);

@@ -215,3 +215,69 @@ def test_output_buffers(probe):
     with pytest.raises(BaseException) as e:
         probe.output(9)
     assert type(e.value).__name__ == "PanicException"
+
+
+def test_first_creation_reentered_on_its_own_thread(probe):
+    # Python code run while the object is being made (a finalizer, a
+    # collector callback) calls back for the same object: that call is
+    # refused at once instead of waiting on its own thread, and the making
+    # goes on.
+    made, inner = object(), []
+
+    def make():
+        with pytest.raises(RuntimeError) as e:
+            probe.once_get(0, lambda: pytest.fail("made twice"))
+        inner.append(str(e.value))
+        return made
+
+    assert probe.once_get(0, make) is made
+    assert inner == ["probe slot 0 is still being created on this thread"]
+    assert probe.once_get(0, lambda: pytest.fail("made twice")) is made
+
+
+def test_failed_first_creation_is_tried_again(probe, capfd):
+    def fail():
+        raise ValueError("no")
+
+    with pytest.raises(ValueError):
+        probe.once_get(1, fail)
+    # An internal fault in the middle of the making leaves the slot free too.
+    with pytest.raises(BaseException) as e:
+        probe.once_get(1, lambda: "fault")
+    assert type(e.value).__name__ == "PanicException"
+    assert "probe fault while making an object" in capfd.readouterr().err
+    made = object()
+    assert probe.once_get(1, lambda: made) is made
+    assert probe.once_get(1, fail) is made
+
+
+def test_first_creation_waited_for_by_another_thread(probe):
+    # Thread A makes the object and blocks in the middle of it; thread B asks
+    # for it meanwhile and waits without the interpreter lock (this thread
+    # keeps running and lets A finish), then gets A's object. However the
+    # threads are scheduled, the object is made once.
+    made, results = object(), {}
+    making, go, calling = threading.Event(), threading.Event(), threading.Event()
+
+    def make():
+        making.set()
+        go.wait()
+        return made
+
+    def a():
+        results["a"] = probe.once_get(2, make)
+
+    def b():
+        calling.set()
+        results["b"] = probe.once_get(2, lambda: pytest.fail("made twice"))
+
+    ta, tb = threading.Thread(target=a), threading.Thread(target=b)
+    ta.start()
+    making.wait()
+    tb.start()
+    calling.wait()
+    time.sleep(0.05)  # lets B reach the slot; the outcome does not depend on it
+    go.set()
+    ta.join()
+    tb.join()
+    assert results == {"a": made, "b": made}

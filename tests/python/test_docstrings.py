@@ -130,7 +130,13 @@ DOCS = {
         'including one that raised, persist `export()` before relying on the\n'
         'signature.\n'
         '\n'
-        'It cannot be copied or pickled: two copies would spend the same leaf.'
+        'It cannot be copied or pickled: two copies would spend the same leaf.\n'
+        '\n'
+        'Its secret is wiped when the object is freed. The object takes part in\n'
+        'cyclic garbage collection, so a journal or budget object that keeps a\n'
+        'reference to its key does not keep the secret alive: the collector frees\n'
+        'and wipes a key in such a cycle. The `bytes` that `export()` returns\n'
+        'are the caller\'s and are not wiped.'
     )),
     'StatefulSecretKey.sign_stateful': ('($self, msg, ctx)', (
         'Sign `msg` under the application context `ctx` on the stateful path,\n'
@@ -182,6 +188,8 @@ DOCS = {
         '- `SigningFailedError`: `ctx` is longer than 255 bytes, or the message\n'
         '  cannot be signed on this path (nothing spent).\n'
         '- `StatelessBudgetExhaustedError`: the few-time budget is spent.\n'
+        '- `GrindAbortError`: the randomizer grind bound was reached; the budget\n'
+        '  unit is recorded as spent, and the key is unchanged.\n'
         "- Whatever the budget's methods raise, or the error converting their\n"
         '  answers (TypeError, OverflowError), unchanged.\n'
         '- RuntimeError "Already mutably borrowed": a stateful signature of\n'
@@ -547,8 +555,10 @@ DOCS = {
         '\n'
         '`context` separates the uses of one proof: the same proof under\n'
         'b"leadership" and under b"randomness" gives unrelated bytes. Only the\n'
-        "first 32 bytes of `public_key` and the proof's header (pre-output and\n"
-        'classical proof) are read; longer inputs are accepted.\n'
+        'first 32 bytes of `public_key` and the pre-output at the start of\n'
+        '`proof` are read. The classical proof after the pre-output must be\n'
+        'present but is not looked at (changing it leaves the bytes the same);\n'
+        'longer inputs are accepted.\n'
         '\n'
         '# Errors\n'
         '\n'

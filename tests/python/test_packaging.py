@@ -106,3 +106,23 @@ def test_mypy_sees_the_typed_interface(tmp_path):
     assert status == 1
     assert 'Argument 1 to "sign" has incompatible type "int"; expected "Suite"' in out
     assert 'Argument 2 to "sign" has incompatible type "str"' in out
+
+
+def test_every_build_is_configured_with_exactly_its_own_options(tmp_path, monkeypatch):
+    # A build with extra CMake arguments, then a plain one in the same build
+    # folder: the plain one gets the defaults back (a self-contained module,
+    # a Release build), not what the earlier one was given.
+    monkeypatch.delenv("VT_CMAKE_ARGS", raising=False)
+    spec = importlib.util.spec_from_file_location("backend", ROOT / "scripts" / "pep517" / "valtorimesca_build.py")
+    backend = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(backend)
+
+    def cache():
+        lines = (tmp_path / "CMakeCache.txt").read_text().splitlines()
+        return dict(line.split("=", 1) for line in lines if "=" in line and not line.startswith(("#", "//")))
+
+    backend._configure(tmp_path, {"cmake-args": "-DVT_STATIC_DEPS=OFF -DCMAKE_BUILD_TYPE=Debug"})
+    assert cache()["VT_STATIC_DEPS:BOOL"] == "OFF" and cache()["CMAKE_BUILD_TYPE:STRING"] == "Debug"
+    backend._configure(tmp_path)
+    assert cache()["VT_STATIC_DEPS:BOOL"] == "ON" and cache()["CMAKE_BUILD_TYPE:STRING"] == "Release"
+    assert cache()["VT_WERROR:BOOL"] == "OFF"

@@ -72,6 +72,10 @@ def test_proofs_verify_and_give_one_output(suite, keys):
         assert v.vrf_make_bytes(suite, pk, b"epoch 7", proof, b"leadership") == lead
     # Only the header is read, and only the classical part of the key.
     assert v.vrf_make_bytes(suite, pk[:32], b"epoch 7", det[:header(suite)], b"leadership") == lead
+    # The classical proof after the 32-byte pre-output must be there but is
+    # not read.
+    zeroed = det[:32] + bytes(header(suite) - 32)
+    assert v.vrf_make_bytes(suite, pk[:32], b"epoch 7", zeroed, b"leadership") == lead
     assert not v.vrf_verify(suite, pk, b"epoch 8", det)
 
 

@@ -7,7 +7,8 @@
 - the module needs only libc, libm, the loader and GCC's unwinder libgcc_s
   (NEEDED); every versioned symbol it imports is a glibc symbol no newer than
   the tag or one of libgcc_s's _Unwind_ functions, every unversioned one is
-  the CPython C API (or weak), it has no text relocations and it exports
+  the CPython C API (its functions and the data of None and NotImplemented)
+  or weak, it has no text relocations and it exports
   PyInit__valtorimesca alone;
 - the package's marker, stub and the license are inside, the RECORD matches
   every file, and the version and long description are the package's.
@@ -37,6 +38,8 @@ GLIBC_LIBRARIES = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"}
 UNWINDER = "libgcc_s.so.1"
 NEWEST_GLIBC = (2, 34)
 EXPORTED = ["PyInit__valtorimesca"]
+# None and NotImplemented: data of the stable ABI, under underscored names.
+STABLE_ABI_DATA = {"_Py_NoneStruct", "_Py_NotImplementedStruct"}
 
 failures = []
 
@@ -83,7 +86,7 @@ def check_module(path, tag_glibc):
         name, _, version = s[7].partition("@")
         version = version.lstrip("@").split(" ")[0]
         if not version:
-            if s[4] != "WEAK" and not name.startswith("Py"):
+            if s[4] != "WEAK" and not name.startswith("Py") and name not in STABLE_ABI_DATA:
                 unversioned.append(name)
             continue
         if re.fullmatch(r"GCC_\d+(?:\.\d+)+", version):

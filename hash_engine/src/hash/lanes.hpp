@@ -31,18 +31,6 @@ void hash_blocks(uint64_t* lanes, size_t width, size_t n, size_t len) noexcept;
 // Adds permutations run elsewhere (by keccak's own sponge) to the count.
 void count_permutations(uint64_t n) noexcept;
 
-// H over one input of len (< 136) bytes that fill(dst) writes: one block,
-// one permutation.
-template <class Fill>
-Digest hash_block(size_t len, Fill&& fill) {
-  State st{};
-  fill(bytes(st));
-  hash_blocks(st.data(), 1, 1, len);
-  Digest out;
-  std::memcpy(out.data(), bytes(st), 32);
-  return out;
-}
-
 // H over n contiguous inputs of `len` bytes each: out[i] = H(in[i]).
 void hash_ptrs(size_t n, size_t len, const uint8_t* const* in, Digest* out) noexcept;
 

@@ -59,13 +59,20 @@ struct SecretKey {
   zeroize::SecretBytes classical_sk;  // 64 bytes, the component's own form
   std::vector<uint8_t> bundle;        // 164 bytes, cached verify key bundle
   shrincs::ShrincsSecretKey pq;
-  // Whether the parts of the key belong together: the cached bundle is the
-  // engine key's own and, for ED_SH, the Ed25519 seed derives the public half
-  // stored after it. Judged once, when a blob is imported (a generated key
-  // is whole by construction). A key that is not whole still exports and
-  // names its identity, but the key handle refuses to sign with it: it would
-  // spend leaves or budget units on signatures no verifier accepts, or under
-  // another key's journal and budget.
+  // Whether the two facts the blob stores twice agree: the cached bundle
+  // equals the bundle rebuilt from the engine key, and, for ED_SH, the public
+  // half stored after the Ed25519 seed equals the one the seed derives.
+  // Nothing else is compared: a complete Ed25519 key (seed and public half)
+  // taken from another key passes, and so does any sr25519 scalar and nonce.
+  // Judged once, when a blob is imported (a generated key agrees by
+  // construction). A key where either pair disagrees still exports and names
+  // its identity, but the key handle refuses to sign with it. Such a blob was
+  // damaged or spliced and which copy is right cannot be told: the identity,
+  // journal and budget follow the cached bundle while the engine signs with
+  // its own key, and the verifier holds the stored Ed25519 public half while
+  // the signature is made with the seed's. Signing could therefore spend a
+  // leaf or a budget unit under another key's name, or release a signature
+  // that does not verify; refusing spends nothing.
   bool whole = true;
 
   SecretKey() = default;

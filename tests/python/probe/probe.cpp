@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "adapters.hpp"
 #include "args.hpp"
 #include "errors.hpp"
 #include "fault/fault.hpp"
+#include "once.hpp"
 #include "panic.hpp"
 #include "registry.hpp"
 #include "suite.hpp"
@@ -165,6 +167,32 @@ PyObject* register_errors(PyObject*, PyObject* module) {
   return vp::new_none();
 }
 
+// One-time slots of the kind that holds the module's classes, for the tests
+// of first creation: once_get(i, make) answers slot i's object, calling the
+// Python callable `make` to create it; a `make` that answers the text
+// "fault" ends the making with an internal fault instead.
+vp::OnceObject once_slots[] = {vp::OnceObject("probe slot 0"), vp::OnceObject("probe slot 1"),
+                               vp::OnceObject("probe slot 2"), vp::OnceObject("probe slot 3")};
+
+PyObject* once_get(PyObject*, PyObject* args) {
+  return vp::guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    unsigned int index = 0;
+    PyObject* make = nullptr;
+    if (!PyArg_ParseTuple(args, "IO", &index, &make)) return nullptr;
+    fault::check(index < std::size(once_slots), "no such probe slot");
+    PyObject* obj = once_slots[index].get([make] {
+      PyObject* made = PyObject_CallObject(make, nullptr);
+      if (made != nullptr && PyUnicode_Check(made) && PyUnicode_CompareWithASCIIString(made, "fault") == 0) {
+        Py_DecRef(made);
+        fault::raise("probe fault while making an object");
+      }
+      return made;
+    });
+    if (obj != nullptr) Py_IncRef(obj);
+    return obj;
+  });
+}
+
 template <class Adapter>
 PyObject* with_pending(Adapter& adapter, Ref results) {
   Ref pending(vp::new_none());
@@ -264,6 +292,7 @@ PyMethodDef methods[] = {
     {"register_errors", &register_errors, METH_O, nullptr},
     {"drive_journal", &drive_journal, METH_VARARGS, nullptr},
     {"drive_budget", &drive_budget, METH_VARARGS, nullptr},
+    {"once_get", &once_get, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

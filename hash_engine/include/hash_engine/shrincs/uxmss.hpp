@@ -78,7 +78,8 @@ class Key {
 // N(from) of the chain of that capacity (the tail for from > capacity).
 Digest stateful_subtree_root(const Key& key, const Digest& public_seed, uint32_t from, uint32_t capacity);
 // Signs with leaf `next` and advances it; nothing (key unchanged) when next is
-// 0, the key is exhausted or no grind counter wins.
+// 0, the key is exhausted, its capacity is above MAX_LEAF_CAPACITY (4096) or
+// no grind counter wins.
 std::optional<signature::Signature> sign_stateful_raw(Key& key, std::span<const uint8_t> message);
 // Checks the signature against (public seed, root, capacity); no commitment.
 bool verify_stateful_unsafe_raw(const StructuredPublicKey& pk, std::span<const uint8_t> message,

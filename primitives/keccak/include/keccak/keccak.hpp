@@ -181,8 +181,8 @@ PermutationCalls keccak256_many(const uint8_t* const* in, size_t count, size_t l
 // interleaved states (the layout of permute_lanes; width at least
 // lane_width(n)). Pads each message and permutes once; digest k is then
 // words 0..3 of state k (lane_digest). Returns the permutation it ran.
-// The hash engine's hash_block, and its hash_many for inputs shorter than
-// the rate, go through here. The engine's chain steps (walk_chains) and
+// The hash engine's hash_many for inputs shorter than the rate goes through
+// here. The engine's chain steps (walk_chains) and
 // UXMSS nodes (NodeHash) instead pad a template block once and permute copies
 // of it with permute_lanes, and the sponges (one-lane and multi-lane,
 // keccak256_many's included) pad their own last block.
