@@ -201,38 +201,21 @@ PyObject* export_(PyObject* self, PyObject* args, PyObject* kwargs) {
   });
 }
 
-PyObject* refuse(PyObject* self, errors::Refusal what) {
-  SharedBorrow borrow(as_key(self));
-  if (!borrow.held()) return nullptr;
-  return errors::raise_not_cloneable(what);
-}
-
 const Signature kCopy{"StatefulSecretKey.__copy__"};
-
-PyObject* copy_(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    if (!parse_no_args(kCopy, args, kwargs)) return nullptr;
-    return refuse(self, errors::Refusal::Copy);
-  });
-}
-
 constexpr const char* kDeepCopyParams[] = {"_memo"};
 const Signature kDeepCopy{"StatefulSecretKey.__deepcopy__", kDeepCopyParams};
-
-PyObject* deepcopy_(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    PyObject* argv[1];
-    if (!parse_args(kDeepCopy, args, kwargs, argv)) return nullptr;
-    return refuse(self, errors::Refusal::DeepCopy);
-  });
-}
-
 const Signature kReduce{"StatefulSecretKey.__reduce__"};
 
-PyObject* reduce_(PyObject* self, PyObject* args, PyObject* kwargs) {
+// The copy, deep-copy and pickle refusals: parse the method's arguments
+// (`_memo` is never looked at), take the key shared, raise the refusal.
+template <const Signature& spec, errors::Refusal what>
+PyObject* refuse(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    if (!parse_no_args(kReduce, args, kwargs)) return nullptr;
-    return refuse(self, errors::Refusal::Pickle);
+    PyObject* argv[1];
+    if (!parse_args(spec, args, kwargs, std::span(argv, spec.params.size()))) return nullptr;
+    SharedBorrow borrow(as_key(self));
+    if (!borrow.held()) return nullptr;
+    return errors::raise_not_cloneable(what);
   });
 }
 
@@ -296,9 +279,12 @@ PyMethodDef methods[] = {
      "The returned `bytes` hold the secret key and cannot be wiped; this\n"
      "method wipes its own copy. Persist the blob after every\n"
      "`sign_stateful` call."},
-    {"__copy__", as_cfunction(&copy_), METH_VARARGS | METH_KEYWORDS, "__copy__($self)\n--\n\n"},
-    {"__deepcopy__", as_cfunction(&deepcopy_), METH_VARARGS | METH_KEYWORDS, "__deepcopy__($self, _memo)\n--\n\n"},
-    {"__reduce__", as_cfunction(&reduce_), METH_VARARGS | METH_KEYWORDS, "__reduce__($self)\n--\n\n"},
+    {"__copy__", as_cfunction(&refuse<kCopy, errors::Refusal::Copy>), METH_VARARGS | METH_KEYWORDS,
+     "__copy__($self)\n--\n\n"},
+    {"__deepcopy__", as_cfunction(&refuse<kDeepCopy, errors::Refusal::DeepCopy>), METH_VARARGS | METH_KEYWORDS,
+     "__deepcopy__($self, _memo)\n--\n\n"},
+    {"__reduce__", as_cfunction(&refuse<kReduce, errors::Refusal::Pickle>), METH_VARARGS | METH_KEYWORDS,
+     "__reduce__($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -95,8 +95,7 @@ PyObject* texts(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!vp::parse_args(kText, args, kwargs, argv)) return nullptr;
     PrivateCopy phrase, password;
     if (!vp::extract_text(argv[0], "phrase", &phrase)) return nullptr;
-    Ref none(vp::new_none());
-    const bool has_password = argv[1] != nullptr && argv[1] != none.get();
+    const bool has_password = argv[1] != nullptr && !vp::is_none(argv[1]);
     if (has_password && !vp::extract_text(argv[1], "password", &password)) return nullptr;
     return tuple_of({vp::new_bytes(phrase.span()), has_password ? vp::new_bytes(password.span()) : vp::new_none()});
   });
