@@ -30,7 +30,7 @@ bool set_wrong_length(Py_ssize_t got) {
 
 }  // namespace
 
-PendingException::~PendingException() noexcept(false) { drop(); }
+PendingException::~PendingException() { drop(); }
 
 void PendingException::drop() {
   PyObject* held[] = {std::exchange(type_, nullptr), std::exchange(value_, nullptr), std::exchange(trace_, nullptr)};
@@ -47,7 +47,7 @@ void PendingException::store_current() {
   trace_ = trace;
 }
 
-bool PendingException::restore() noexcept {
+bool PendingException::restore() {
   if (type_ == nullptr) return false;
   PyErr_Restore(type_, value_, trace_);  // hands over our references
   type_ = value_ = trace_ = nullptr;

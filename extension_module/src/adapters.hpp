@@ -23,7 +23,7 @@ class PendingException {
   PendingException() = default;
   PendingException(const PendingException&) = delete;
   PendingException& operator=(const PendingException&) = delete;
-  ~PendingException() noexcept(false);
+  ~PendingException();
 
   // Takes the interpreter's current exception, replacing (and dropping) any
   // held one.
@@ -31,7 +31,7 @@ class PendingException {
 
   // Hands the held exception back to the interpreter as the current one.
   // True if there was one; the slot is empty afterwards.
-  bool restore() noexcept;
+  bool restore();
 
  private:
   void drop();
@@ -58,7 +58,7 @@ class PyJournal {
   bool commit(uint32_t leaf);
 
   // Raises the pending exception, if any: true when one was raised.
-  bool raise_pending() noexcept { return pending_.restore(); }
+  bool raise_pending() { return pending_.restore(); }
 
  private:
   enum class Cache : uint8_t { Unread, NotBound, Bound };
@@ -80,7 +80,7 @@ class PyBudget {
   valtorimesca_abi::Consumed consumed(const valtorimesca_abi::BudgetKey& key);
   bool record(const valtorimesca_abi::BudgetKey& key, uint64_t count);
 
-  bool raise_pending() noexcept { return pending_.restore(); }
+  bool raise_pending() { return pending_.restore(); }
 
  private:
   Ref budget_;

@@ -167,7 +167,7 @@ template <class F>
 auto without_gil(F&& work) {
   using Result = decltype(std::forward<F>(work)());
   PyThreadState* state = PyEval_SaveThread();
-  const auto take_back = [state] { into_interpreter([state] { PyEval_RestoreThread(state); }); };
+  const auto take_back = [state] { take_lock_back(state); };
   [[maybe_unused]] std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
   try {
     if constexpr (std::is_void_v<Result>) {

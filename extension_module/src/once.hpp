@@ -91,7 +91,7 @@ class OnceObject {
       std::unique_lock<std::mutex> lock(mutex_);
       done_.wait(lock, [this] { return maker_ == std::thread::id(); });
     }
-    into_interpreter([state] { PyEval_RestoreThread(state); });
+    take_lock_back(state);
   }
 
   const char* what_;

@@ -24,27 +24,31 @@ PyObject* panic_exception_type();
 // Sets the panic exception with the fault's message.
 void raise_panic(const char* message);
 
-// Runs `body`; an internal fault becomes the panic exception and `on_fault`
-// is returned. An exhausted heap ends the process. The unwinding with which
-// the interpreter ends a thread (py.hpp) passes through: it is neither an
+// Runs `body`, then releases the references it dropped (py.hpp); an
+// internal fault becomes the panic exception and `on_fault` is returned. An
+// exhausted heap ends the process. The unwinding with which the interpreter
+// ends a thread marks the thread and passes through: it is neither an
 // internal fault nor anything this function may stop, hence no noexcept.
 template <class R, class F>
 R guarded(R on_fault, F&& body) {
   try {
-    return body();
+    R result = body();
+    release_dropped_refs();
+    return result;
   } catch (abi::__forced_unwind&) {
+    mark_thread_ended();
     throw;
   } catch (const fault::InternalFault& f) {
-    drop_deferred_refs();
     raise_panic(f.what());
+    release_dropped_refs();
     return on_fault;
   } catch (const std::bad_alloc&) {
     std::fputs("memory allocation failed\n", stderr);
     std::abort();
   } catch (...) {
-    drop_deferred_refs();
     fault::report("unexpected exception in native code", fault::SourceLocation::current());
     raise_panic("unexpected exception in native code");
+    release_dropped_refs();
     return on_fault;
   }
 }

@@ -1,19 +1,21 @@
 #include "py.hpp"
 
 #include <cstdio>
-#include <exception>
+#include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace valtorimesca::py {
 namespace {
 
 thread_local bool t_ended = false;
 
-// References dropped while a C++ exception unwound, released once it is
-// caught. An internal fault unwinds through a handful of frames, each with
-// a few references at most.
-constexpr size_t kDeferredRoom = 16;
-thread_local PyObject* t_deferred[kDeferredRoom];
-thread_local size_t t_deferred_count = 0;
+// References dropped and not yet released. A call drops a handful between
+// two releases, loops included (each turn calls into_interpreter).
+std::vector<PyObject*>& dropped() {
+  thread_local std::vector<PyObject*> list;
+  return list;
+}
 
 }  // namespace
 
@@ -21,19 +23,28 @@ bool thread_ended() noexcept { return t_ended; }
 
 void mark_thread_ended() noexcept { t_ended = true; }
 
-void drop_ref(PyObject* obj) {
+void drop_ref(PyObject* obj) noexcept {
   if (obj == nullptr || t_ended) return;
-  if (std::uncaught_exceptions() > 0) {
-    if (t_deferred_count < kDeferredRoom) t_deferred[t_deferred_count++] = obj;
-    return;
+  try {
+    dropped().push_back(obj);
+  } catch (const std::bad_alloc&) {
+    std::fputs("memory allocation failed\n", stderr);
+    std::abort();
   }
-  into_interpreter([obj] { Py_DecRef(obj); });
 }
 
-void drop_deferred_refs() {
-  while (t_deferred_count > 0 && !t_ended) {
-    PyObject* obj = t_deferred[--t_deferred_count];
-    into_interpreter([obj] { Py_DecRef(obj); });
+void release_dropped_refs() {
+  std::vector<PyObject*>& list = dropped();
+  while (!list.empty() && !t_ended) {
+    // A finalizer may call into the module, which drops and releases
+    // references of its own on this thread: take the batch out first.
+    std::vector<PyObject*> batch;
+    batch.swap(list);
+    for (PyObject* obj : batch) marking_thread_end([obj] { Py_DecRef(obj); });
+    if (list.empty()) {
+      batch.clear();
+      list.swap(batch);  // keeps the room for the next batch
+    }
   }
 }
 

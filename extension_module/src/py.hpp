@@ -5,12 +5,20 @@
 // Threads the interpreter ends: while it finalizes, the interpreter ends a
 // thread that asks for the lock back with pthread_exit, whose unwinding
 // (abi::__forced_unwind) runs the destructors of every frame on the way out,
-// the module's included. So no frame of the module that can call into the
-// interpreter is noexcept, no `catch (...)` keeps that unwinding, and
-// `into_interpreter` marks the thread as ended where the unwinding starts in
-// a call the module made. From then on nothing touches a Python object (the
-// thread does not hold the lock), and the references the module still holds
-// are left to the exiting process.
+// the module's included. That can happen inside any call the module makes
+// into the interpreter, not only where Python code of the caller's runs: up
+// to 3.11 an allocation may start a garbage collection on the spot, whose
+// finalizers and callbacks can give the lock up. So no frame of the module
+// that calls into the interpreter is noexcept, no `catch (...)` keeps that
+// unwinding, and no destructor touches a Python object:
+// - a Ref (or any other holder) that lets go of a reference only notes it
+//   in a per-thread list (drop_ref);
+// - the noted references are released where the thread is known to hold
+//   the lock: when an entry point's body is done (`guarded`, panic.hpp) and
+//   before each call into Python code (`into_interpreter`);
+// - an unwinding that ends the thread releases nothing: `into_interpreter`
+//   and `guarded` mark the thread as ended, and what it still holds is left
+//   to the exiting process.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -26,12 +34,10 @@ namespace valtorimesca::py {
 bool thread_ended() noexcept;
 void mark_thread_ended() noexcept;
 
-// Runs `call`, a call into the interpreter that may give up the lock on the
-// way (Python code of the caller's, the lock taken back after native work),
-// and returns what it returns. If the interpreter ends the thread in it, the
-// thread is marked before the unwinding goes on.
+// Runs `call` and returns what it returns; if the interpreter ends the
+// thread in it, the thread is marked before the unwinding goes on.
 template <class F>
-decltype(auto) into_interpreter(F&& call) {
+decltype(auto) marking_thread_end(F&& call) {
   try {
     return std::forward<F>(call)();
   } catch (abi::__forced_unwind&) {
@@ -40,17 +46,30 @@ decltype(auto) into_interpreter(F&& call) {
   }
 }
 
-// Drops a strong reference (nullptr is allowed). Dropping can run Python
-// code (a finalizer), so:
-// - on an ended thread the reference is left;
-// - while a C++ exception unwinds (an internal fault on its way to
-//   `guarded`), where the interpreter must not end the thread, the reference
-//   waits in a small per-thread list until `guarded` has caught the fault
-//   and calls drop_deferred_refs (beyond the list's room it is left).
-void drop_ref(PyObject* obj);
-void drop_deferred_refs();
+// Releases, in the order they were dropped, the references this thread has
+// dropped since it last did so. Only where the thread holds the lock.
+void release_dropped_refs();
 
-// An owned (strong) reference, released on destruction.
+// Runs `call`, a call made with the lock held that runs Python code (the
+// caller's methods, an iterator, a conversion hook), after releasing the
+// dropped references, so that their finalizers run where they did before.
+template <class F>
+decltype(auto) into_interpreter(F&& call) {
+  release_dropped_refs();
+  return marking_thread_end(std::forward<F>(call));
+}
+
+// Takes the lock back after PyEval_SaveThread.
+inline void take_lock_back(PyThreadState* state) {
+  marking_thread_end([state] { PyEval_RestoreThread(state); });
+}
+
+// Lets go of a strong reference (nullptr is allowed) without touching the
+// object: the reference waits for release_dropped_refs. On an ended thread
+// it is left.
+void drop_ref(PyObject* obj) noexcept;
+
+// An owned (strong) reference, dropped (drop_ref) on destruction.
 class Ref {
  public:
   Ref() = default;
@@ -62,13 +81,11 @@ class Ref {
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
   Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  // Releasing can run Python code, and with it the unwinding that ends the
-  // thread: neither the assignment nor the destructor is noexcept.
-  Ref& operator=(Ref&& other) noexcept(false) {
+  Ref& operator=(Ref&& other) noexcept {
     if (this != &other) drop_ref(std::exchange(p_, std::exchange(other.p_, nullptr)));
     return *this;
   }
-  ~Ref() noexcept(false) { drop_ref(p_); }
+  ~Ref() { drop_ref(p_); }
 
   PyObject* get() const noexcept { return p_; }
   PyObject* release() noexcept { return std::exchange(p_, nullptr); }

@@ -81,13 +81,14 @@ PyObject* derive_hard_junction_path(PyObject*, PyObject* args, PyObject* kwargs)
     // A parent of the wrong length is refused before the chain codes are read.
     if (!extract_seed(argv[0], parent)) return nullptr;
 
-    Ref iter(PyObject_GetIter(argv[1]));
+    // Iterating runs the iterable's own code (a generator, __iter__).
+    Ref iter(into_interpreter([&] { return PyObject_GetIter(argv[1]); }));
     if (!iter) return nullptr;
     // Chain codes are not the seed itself; the gathered path is still wiped,
     // and so is every buffer it outgrows.
     zeroize::SecretVector<Seed32> path;
     for (size_t index = 0;; ++index) {
-      Ref item(PyIter_Next(iter.get()));
+      Ref item(into_interpreter([&] { return PyIter_Next(iter.get()); }));
       if (!item) {
         if (PyErr_Occurred()) return nullptr;
         break;

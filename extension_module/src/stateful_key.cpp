@@ -43,7 +43,8 @@ PyKey* as_key(PyObject* self) { return reinterpret_cast<PyKey*>(self); }
 // Takes the flag for the lifetime of the object, or sets RuntimeError.
 class SharedBorrow {
  public:
-  explicit SharedBorrow(PyKey* key) noexcept : word_(&key->borrow) {
+  // Not noexcept: setting the error may run a collection (py.hpp).
+  explicit SharedBorrow(PyKey* key) : word_(&key->borrow) {
     uintptr_t seen = word_->load(std::memory_order_relaxed);
     do {
       if (seen == kExclusive || seen == kExclusive - 1) {
@@ -66,7 +67,7 @@ class SharedBorrow {
 
 class ExclusiveBorrow {
  public:
-  explicit ExclusiveBorrow(PyKey* key) noexcept : word_(&key->borrow) {
+  explicit ExclusiveBorrow(PyKey* key) : word_(&key->borrow) {
     uintptr_t expected = 0;
     if (!word_->compare_exchange_strong(expected, kExclusive, std::memory_order_acquire, std::memory_order_relaxed)) {
       PyErr_SetString(PyExc_RuntimeError, "Already borrowed");

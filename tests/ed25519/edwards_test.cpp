@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "fault/fault.hpp"
 #include "test_util.hpp"
 
 namespace ed = valtorimesca::classical::ed25519::edwards;
@@ -170,6 +171,11 @@ TEST(Edwards, BaseAndPrimeOrderMultiplicationAgreeWithPublicOne) {
   EXPECT_EQ(ed::mul_prime_order(ed::encodings_of(h).ristretto, group_order()), ed::encode(::edwards25519::identity()));
   Scalar one{1};
   EXPECT_EQ(ed::mul_base(one), enc_hex("5866666666666666666666666666666666666666666666666666666666666666"));
+  // A point that does not decode (a negative s) is a broken invariant, not
+  // an identity product.
+  Encoding bad = ed::encodings_of(h).ristretto;
+  bad[0] |= 1;
+  EXPECT_THROW(ed::mul_prime_order(bad, one), fault::InternalFault);
 }
 
 TEST(Edwards, ScalarCanonicity) {

@@ -23,7 +23,6 @@ nothing on standard error.
 """
 
 import gc
-import os
 import sys
 import threading
 import time
@@ -33,19 +32,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "example
 
 import valtorimesca as v  # noqa: E402
 from sqlite_journal import SqliteBudget, SqliteJournal  # noqa: E402
-
-
-class WaitForOtherThreads:
-    """Its finalizer waits (at most a minute) until this process has one
-    thread left. Everything it uses is bound at definition: module globals
-    may be gone when it runs."""
-
-    def __del__(self, listdir=os.listdir, sleep=time.sleep, clock=time.monotonic, write=os.write):
-        deadline = clock() + 60
-        while len(listdir("/proc/self/task")) > 1 and clock() < deadline:
-            sleep(0.002)
-        if len(listdir("/proc/self/task")) == 1:
-            write(1, b"threads gone\n")
+from teardown import WaitForOtherThreads  # noqa: E402
 
 
 def wait_forever():

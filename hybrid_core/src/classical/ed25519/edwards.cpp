@@ -64,12 +64,16 @@ Encoding mul_prime_order(const Encoding& h_ristretto, const Scalar& n) {
   check_scalar_range(n);
   zeroize::SecretArray<32> quarter;
   crypto_core_ristretto255_scalar_mul(quarter.data(), n.data(), kQuarter.data());
-  // An identity product comes back as its encoding, 32 zero bytes; the
-  // status says only that.
-  Encoding product;
+  // libsodium answers -1 in two cases: the product is the identity (its
+  // encoding, 32 zero bytes, is written), or the point does not decode
+  // (nothing is written, hence the initial value). Only the second is a
+  // fault; the status is as public as the product it describes.
+  Encoding product{};
   const int rc = crypto_scalarmult_ristretto255(product.data(), quarter.data(), h_ristretto.data());
-  (void)rc;
   subtle::mark_public(product.data(), product.size());  // [n]H, published by every caller
+  if (subtle::public_value(rc != 0) && crypto_core_ristretto255_is_valid_point(h_ristretto.data()) != 1) {
+    fault::raise("a prime-order multiplication was given a point that does not decode");
+  }
   const auto times_four = ::edwards25519::ristretto255::edwards_encoding_times_four(product.data());
   if (!times_four) fault::raise("libsodium's ristretto255 product did not decode");
   return *times_four;
