@@ -1,7 +1,8 @@
 // Ed25519 component and ECVRF half, beside libsodium's own Ed25519 signer
 // and (strict, cofactorless) verifier in the same run. Verification is
-// timed on a good signature, on one the strict check refuses (BM_VerifyRefused)
-// and on one only the cofactored equation accepts (BM_VerifyZip215Only).
+// timed on a good signature, on one it refuses after computing the whole
+// cofactored equation (BM_VerifyRefused) and on one only the cofactored
+// equation accepts (BM_VerifyZip215Only).
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 

@@ -288,7 +288,9 @@ PyMethodDef defs[] = {
      "The 64-byte stored form of a 196-byte public key: the classical public\n"
      "key and the commitment to the post-quantum verify key. A verifier keeps\n"
      "only this, and the signer supplies the 164-byte verify key bundle (the\n"
-     "public key's bytes 32 to 196) with each signature.\n\n"
+     "public key's bytes 32 to 196) with each signature. It serves the\n"
+     "`verify_with_stored_public_key_*` functions; `vrf_verify` needs the\n"
+     "whole public key.\n\n"
      "# Errors\n\n"
      "- `WrongEntryPointForSuiteError`: a stateless suite.\n"
      "- `BadLengthError`: `public_key` is not 196 bytes."},

@@ -100,7 +100,10 @@ PyMethodDef methods[] = {
      "from_code(code)\n--\n\n"
      "The `Suite` whose wire code is the integer `code`, `1` to `6`.\n\n"
      "# Errors\n\n"
-     "`InvalidSuiteError` for any other integer."},
+     "- `InvalidSuiteError`: any other code from `0` to `255`.\n"
+     "- OverflowError: an integer below `0` or above `255`.\n"
+     "- TypeError: `code` is not an integer (a suite name or a `Suite`\n"
+     "  included)."},
     {"__reduce__", as_cfunction(&reduce), METH_VARARGS | METH_KEYWORDS,
      "__reduce__($self)\n--\n\n"
      "Pickling and copying support: a `Suite` reduces to its qualified name\n"

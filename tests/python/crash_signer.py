@@ -1,7 +1,13 @@
 """Child process of the crash tests: signs in a loop with the SQLite journal
-of python/examples and kills itself with SIGKILL at the chosen step.
+of python/examples, then rotates to a new key when asked, and kills itself
+with SIGKILL at the chosen step.
 
-    crash_signer.py FOLDER SUITE_CODE CAPACITY COUNT [STEP OCCURRENCE]
+    crash_signer.py FOLDER SUITE_CODE CAPACITY COUNT [STEP OCCURRENCE [NEW_FOLDER]]
+
+The key's master seed is SUITE_CODE repeated 32 times. With NEW_FOLDER, the
+signer rotates to a key there once its COUNT signatures are made (`rotate`
+of the example), and the rotation's steps ("chain_code_saved", "generated",
+"public_key_saved", "authorized") are steps to die at as well.
 
 Every signature is appended to FOLDER/released only after the key's blob is
 persisted, the way an application would release it; a signature counts as
@@ -24,7 +30,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "example
 
 from valtorimesca import Suite  # noqa: E402
 
-from sqlite_journal import DurableSigner  # noqa: E402
+from sqlite_journal import DurableSigner, rotate  # noqa: E402
 
 
 def whole_records(log):
@@ -51,6 +57,7 @@ def open_release_log(path):
 def main():
     folder, code, capacity, count = Path(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
     step, occurrence = (sys.argv[5], int(sys.argv[6])) if len(sys.argv) > 5 else (None, 0)
+    new_folder = Path(sys.argv[7]) if len(sys.argv) > 7 else None
     seen = {}
     armed = []  # counts only once the key is made or loaded
 
@@ -66,7 +73,8 @@ def main():
         elif name == step and seen[name] == occurrence:
             os.kill(os.getpid(), signal.SIGKILL)
 
-    signer = DurableSigner(folder, Suite.from_code(code), bytes([code]) * 32, capacity, hook)
+    master = bytes([code]) * 32
+    signer = DurableSigner(folder, Suite.from_code(code), master, capacity, hook)
     armed.append(True)
     print("ready", flush=True)
     fd = open_release_log(folder / "released")
@@ -82,6 +90,8 @@ def main():
             os.fsync(fd)
     finally:
         os.close(fd)
+    if new_folder is not None:
+        rotate(signer, new_folder, master, capacity, hook)
 
 
 if __name__ == "__main__":

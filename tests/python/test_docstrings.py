@@ -29,7 +29,10 @@ DOCS = {
         '\n'
         '# Errors\n'
         '\n'
-        '`InvalidSuiteError` for any other integer.'
+        '- `InvalidSuiteError`: any other code from `0` to `255`.\n'
+        '- OverflowError: an integer below `0` or above `255`.\n'
+        '- TypeError: `code` is not an integer (a suite name or a `Suite`\n'
+        '  included).'
     )),
     'Suite.__reduce__': ('($self)', (
         'Pickling and copying support: a `Suite` reduces to its qualified name\n'
@@ -163,7 +166,10 @@ DOCS = {
         '- `SigningFailedError`: `ctx` is longer than 255 bytes (nothing spent).\n'
         '- `JournalKeyMismatchError`: the journal is not bound to this key.\n'
         "- `CountersDivergedError`: the journal's next leaf is not this key's\n"
-        '  spent count; the key can sign no more, rotate it.\n'
+        '  spent count. If this object was loaded from a blob older than the\n'
+        '  latest one saved, or another object signs with the same blob and\n'
+        '  journal, the latest saved blob loaded into a single object signs\n'
+        '  again; otherwise the key can sign no more: rotate it.\n'
         '- `LeavesExhaustedError`: every leaf is spent; rotate the key.\n'
         '- `GrindAbortError`: the randomizer grind bound was reached; the leaf is\n'
         '  spent in the journal and this key can sign no more.\n'
@@ -312,7 +318,9 @@ DOCS = {
         'The 64-byte stored form of a 196-byte public key: the classical public\n'
         'key and the commitment to the post-quantum verify key. A verifier keeps\n'
         'only this, and the signer supplies the 164-byte verify key bundle (the\n'
-        "public key's bytes 32 to 196) with each signature.\n"
+        "public key's bytes 32 to 196) with each signature. It serves the\n"
+        '`verify_with_stored_public_key_*` functions; `vrf_verify` needs the\n'
+        'whole public key.\n'
         '\n'
         '# Errors\n'
         '\n'
@@ -539,8 +547,8 @@ DOCS = {
     'vrf_verify': ('(suite, public_key, input, proof)', (
         'Verify a VRF `proof` of `input` under `public_key` for any of the six\n'
         'suites (for `ED_SH` and `SR_SH` the 196-byte public key `derive`\n'
-        'returns). True only when both the classical and the post-quantum half\n'
-        'verify.\n'
+        'returns: its 64-byte stored form answers `False`). True only when both\n'
+        'the classical and the post-quantum half verify.\n'
         '\n'
         'Returns `False`, never raises, for a malformed `bytes` or `bytearray`\n'
         'key or proof; an argument of another type still raises `TypeError`.\n'

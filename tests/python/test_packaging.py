@@ -5,9 +5,11 @@ import ast
 import importlib.metadata
 import importlib.util
 import inspect
+import json
 import os
 import pathlib
 import subprocess
+import sys
 
 import pytest
 
@@ -15,6 +17,7 @@ import _valtorimesca
 import valtorimesca
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "python" / "examples"))
 PACKAGE = pathlib.Path(valtorimesca.__file__).parent
 STUB = ast.parse((PACKAGE / "__init__.pyi").read_text())
 
@@ -90,44 +93,62 @@ def test_metadata_matches_pyproject():
     assert "Apache License" in (ROOT / "LICENSE").read_text()
 
 
-def test_readme_example_runs():
-    readme = (ROOT / "README.md").read_text()
-    code = readme.split("```python\n", 1)[1].split("```", 1)[0]
-    exec(compile(code, "README.md", "exec"), {})
+def readme_python_blocks():
+    """The README's Python blocks in order, each as (the line it starts at,
+    its text)."""
+    lines = (ROOT / "README.md").read_text().split("\n")
+    blocks, start = [], None
+    for number, line in enumerate(lines, 1):
+        if start is None and line == "```python":
+            start = number + 1
+        elif start is not None and line == "```":
+            blocks.append((start, "\n".join(lines[start - 1:number - 1])))
+            start = None
+    assert start is None, "a Python block of the README is not closed"
+    return blocks
 
 
-def readme_block(containing):
-    blocks = (ROOT / "README.md").read_text().split("```python\n")[1:]
-    return next(b.split("```", 1)[0] for b in blocks if containing in b)
+# Runs the blocks given on standard input one after the other in one
+# namespace, each compiled at its own lines of README.md.
+RUN_BLOCKS = """
+import json, sys
+scope = {"__name__": "__main__"}
+for start, code in json.load(sys.stdin):
+    exec(compile("\\n" * (start - 1) + code, "README.md", "exec"), scope)
+"""
 
 
-def test_readme_lock_and_rotation_examples_run():
-    # The README's names for the application's own parts (save_blob,
-    # publish, the journals and the seeds) are filled in here; the rest runs
-    # as printed, on a key that has spent its only leaf.
-    from journals import Budget, Journal
+def test_readme_python_blocks_run_in_order(tmp_path):
+    # As a reader runs them: in order, in one fresh interpreter, in a folder
+    # of its own, with the SQLite example's folder on PYTHONPATH as the
+    # README says. The blocks check their own results; what they left on
+    # disk is checked here.
+    blocks = readme_python_blocks()
+    assert len(blocks) >= 5
+    env = dict(os.environ, PYTHONPATH=str(ROOT / "python" / "examples"))
+    done = subprocess.run([sys.executable, "-c", RUN_BLOCKS], input=json.dumps(blocks), cwd=tmp_path, env=env,
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0 and done.stderr == "", done.stderr
 
-    suite, master = valtorimesca.Suite.SR_SH, bytes(range(32))
-    budget, saved, published = Budget(), [], []
-    key, old_pk = valtorimesca.keygen_stateful_from_seed(suite, master, 1, Journal(), budget)
-    scope = {"key": key, "save_blob": saved.append}
-    exec(compile(readme_block("threading.Lock()"), "README.md", "exec"), scope)
-    first = scope["sign"](b"m", b"")
-    assert len(saved) == 1 and saved[0] == key.export()
-    with pytest.raises(valtorimesca.LeavesExhaustedError):
-        scope["sign"](b"m", b"")
-    assert len(saved) == 2
-
-    scope = {"v": valtorimesca, "suite": suite, "master": master, "chain_code": bytes(32), "old": key,
-             "new_journal": Journal(), "budget": budget, "old_pk": old_pk, "save_blob": saved.append,
-             "publish": lambda *a: published.append(a)}
-    exec(compile(readme_block("rotate to"), "README.md", "exec"), scope)
-    (authorization, sig, old_bundle), = published
-    old_stored = valtorimesca.stored_public_key(suite, old_pk)
-    assert valtorimesca.verify_with_stored_public_key_stateless(suite, old_stored, old_bundle, authorization,
-                                                                b"rotation", sig)
-    assert authorization.endswith(valtorimesca.stored_public_key(suite, scope["new_pk"]))
-    assert valtorimesca.verify_stateful(suite, old_pk, b"m", b"", first)
+    from sqlite_journal import SqliteBudget, SqliteJournal
+    suite = valtorimesca.Suite.ED_SH
+    old, new = tmp_path / "key-1", tmp_path / "key-2"
+    # The eight threads spent 40 leaves, once each, and the saved blob is
+    # the key after the last of them.
+    assert SqliteJournal(old / "state.db").spent_leaves() == list(range(40))
+    assert (old / "key.blob").read_bytes()[328:332] == (40).to_bytes(4, "big")
+    # The rotation: the new key's public key, chain code and blob beside its
+    # own journal, one leaf spent since; the authorization, signed with one
+    # unit of the old key's budget, names the new key's stored form.
+    old_pk, new_pk = (old / "key.pub").read_bytes(), (new / "key.pub").read_bytes()
+    assert (new / "chain_code").is_file() and (new / "key.blob").is_file()
+    assert SqliteJournal(new / "state.db").bound_key() == valtorimesca.key_identity(suite, new_pk)
+    assert SqliteJournal(new / "state.db").spent_leaves() == [0]
+    authorization = b"rotate to " + valtorimesca.stored_public_key(suite, new_pk)
+    assert valtorimesca.verify_stateless(suite, old_pk, authorization, b"rotation", (new / "rotation.sig").read_bytes())
+    assert SqliteBudget(old / "state.db").db.execute("SELECT count FROM budget").fetchall() == [(1,)]
+    # The VRF key spent one unit from its own store.
+    assert SqliteBudget(tmp_path / "vrf-budget.db").db.execute("SELECT count FROM budget").fetchall() == [(1,)]
 
 
 @pytest.mark.skipif(importlib.util.find_spec("mypy") is None, reason="mypy is not installed")

@@ -3,7 +3,8 @@ database: the journal's `commit(leaf)` and the budget store's
 `record(key, count)` of python/examples/sqlite_journal.py check, in the
 transaction that writes, that nothing moved since the library read it, so
 no leaf and no few-time unit is spent twice. A journal whose `commit` does
-not check lets both objects sign with the same one-time leaf."""
+not check lets both objects sign with the same one-time leaf. And threads
+that share one signer of the example take turns through its lock."""
 
 import sys
 import threading
@@ -14,7 +15,7 @@ from valtorimesca import Suite
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "examples"))
 
-from sqlite_journal import SqliteBudget, SqliteJournal  # noqa: E402
+from sqlite_journal import DurableSigner, SqliteBudget, SqliteJournal  # noqa: E402
 
 SUITE = Suite.ED_SH
 SEED = bytes(range(7, 39))
@@ -78,6 +79,16 @@ def meeting(journal_class, barrier):
     return Meeting
 
 
+def in_threads(worker, count):
+    """Runs worker(0) to worker(count - 1), each on a thread of its own, and
+    waits for all of them."""
+    workers = [threading.Thread(target=worker, args=(n,)) for n in range(count)]
+    for t in workers:
+        t.start()
+    for t in workers:
+        t.join()
+
+
 def race(db, blob, journal_class, threads=2):
     """Each thread opens its own connections and loads its own key object
     from `blob`; the first stateful signature of every thread waits after
@@ -103,11 +114,7 @@ def race(db, blob, journal_class, threads=2):
             except RuntimeError as e:
                 errors.append(e)
 
-    workers = [threading.Thread(target=worker, args=(n,)) for n in range(threads)]
-    for t in workers:
-        t.start()
-    for t in workers:
-        t.join()
+    in_threads(worker, threads)
     return stateful, stateless, errors, written
 
 
@@ -146,3 +153,33 @@ def test_unchecked_journal_reuses_a_leaf(tmp_path):
     assert len(on_leaf_1) == 2
     assert on_leaf_1[0][0] != on_leaf_1[1][0]
     assert all(v.verify_stateful(SUITE, pk, msg, CTX, sig) for msg, sig in on_leaf_1)
+
+
+def test_threads_share_one_durable_signer(tmp_path):
+    # The signer is made on this thread and used from eight others, each
+    # signing on both paths; its connections serve any thread, and its lock
+    # keeps every call from meeting another on the key object.
+    threads, rounds = 8, 5
+    signer = DurableSigner(tmp_path, SUITE, SEED, threads * rounds)
+    stateful, stateless, errors = [], [], []
+
+    def worker(n):
+        try:
+            for r in range(rounds):
+                msg = b"thread %d stateful %d" % (n, r)
+                stateful.append((msg, signer.sign(msg, CTX)))
+            msg = b"thread %d stateless" % n
+            stateless.append((msg, signer.sign_rare(msg, CTX)))
+        except BaseException as e:
+            errors.append(e)
+
+    in_threads(worker, threads)
+    assert errors == []
+    assert sorted(leaf_of(sig) for _, sig in stateful) == list(range(1, threads * rounds + 1))
+    assert SqliteJournal(tmp_path / "state.db").spent_leaves() == list(range(threads * rounds))
+    blob = (tmp_path / "key.blob").read_bytes()
+    assert int.from_bytes(blob[328:332], "big") == threads * rounds  # the last save is the latest key
+    pk = signer.public_key
+    assert all(v.verify_stateful(SUITE, pk, msg, CTX, sig) for msg, sig in stateful)
+    assert len(stateless) == threads
+    assert all(v.verify_stateless(SUITE, pk, msg, CTX, sig) for msg, sig in stateless)

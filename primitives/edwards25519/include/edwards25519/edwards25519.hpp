@@ -45,7 +45,8 @@ Point base_point() noexcept;
 std::optional<Point> decode(const uint8_t in[32], Decoding mode) noexcept;
 // The canonical encoding: y below p, bit 255 the parity of x.
 Bytes32 encode(const Point& p) noexcept;
-// The encodings of several points, with one field inversion for all of them.
+// The encodings of several points, with one field inversion for each run of
+// up to eight of them.
 void encode_batch(std::span<const Point> points, std::span<Bytes32> out) noexcept;
 // The encoding of [8]P for the point P that `in` decodes to, or nothing
 // when it does not decode: the square root of decoding and the inversion of
