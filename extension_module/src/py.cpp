@@ -19,8 +19,6 @@ std::vector<PyObject*>& dropped() {
 
 }  // namespace
 
-bool thread_ended() noexcept { return t_ended; }
-
 void mark_thread_ended() noexcept { t_ended = true; }
 
 void drop_ref(PyObject* obj) noexcept {

@@ -30,8 +30,7 @@
 
 namespace valtorimesca::py {
 
-// Whether the interpreter has ended this thread (see above).
-bool thread_ended() noexcept;
+// Records that the interpreter is ending this thread (see above).
 void mark_thread_ended() noexcept;
 
 // Runs `call` and returns what it returns; if the interpreter ends the

@@ -20,14 +20,18 @@ references still on its stack.
 - keygen: keygen_from_seed, whose result tuple is its one tracked
   allocation;
 - derive: VrfStatelessKey.derive (its key object, or its result tuple);
-- raise: keygen_from_seed with a short seed, called while an exception is
-  being handled, so that raising BadLengthError makes the exception
-  instance inside the module (the implicit chaining needs it at once).
+- raise: adopt_key with a journal bound to another key, called while an
+  exception is being handled, so that raising JournalKeyMismatchError makes
+  the exception instance inside the module (the implicit chaining needs it
+  at once); armed by the journal's bound_key.
 
 The collection threshold is 1; each attempt collects right before the call
 and then leaves 0, 1 or 2 tracked objects alive, so that within three
 attempts one of the module's allocations is the one that crosses the
-threshold. A call that returns untouched is made again.
+threshold. A call that returns untouched is made again, and the callback
+is disarmed before the caller allocates anything, so that it never fires
+outside the module: for the raise case, whose traceback is made as the
+error leaves the module, only while the module still holds the journal.
 The script prints "returning" and, from the finalizer, "threads gone"; the
 process must exit with status 0 and nothing on standard error.
 """
@@ -37,13 +41,17 @@ import itertools
 import sys
 import threading
 import time
-import types
 
 import valtorimesca as v
 from journals import Budget, Journal
-from teardown import WaitForOtherThreads
+from teardown import hold_teardown
 
 ARMED = [False]
+
+
+# An object the module holds while the call runs, and its reference count
+# outside the call; None where the disarming alone suffices.
+WITNESS = [None, 0]
 
 
 def sleep_in_collection(ready, callers):
@@ -60,6 +68,9 @@ def sleep_in_collection(ready, callers):
         except ValueError:
             return
         if caller not in callers:
+            return
+        witness, outside = WITNESS
+        if witness is not None and sys.getrefcount(witness) <= outside:
             return
         ready.release()
         while True:
@@ -95,12 +106,14 @@ class ArmingJournal(Journal):
 def keygen_stateful():
     for attempt in itertools.count():
         v.keygen_stateful_from_seed(v.Suite.SR_SH, bytes(32), 1, ArmingJournal(attempt), Budget())
+        ARMED[0] = False
 
 
 def repeat(call, args):
     for attempt in itertools.count():
         held = arm(attempt)  # noqa: F841
         call(*args)
+        ARMED[0] = False
 
 
 def keygen():
@@ -111,17 +124,28 @@ def derive():
     repeat(v.VrfStatelessKey.derive, (v.Suite.ED_SH, bytes(32)))
 
 
+class BoundElsewhere(Journal):
+    def __init__(self, attempt):
+        super().__init__(bound=bytes([1]) * 32)
+        self.attempt = attempt
+
+    def bound_key(self):
+        answer = super().bound_key()
+        self.held = arm(self.attempt)
+        return answer
+
+
 def raise_while_handling():
-    short = (v.Suite.ED_ML_44, bytes(31))
     for attempt in itertools.count():
+        journal = BoundElsewhere(attempt)
+        WITNESS[:] = [journal, sys.getrefcount(journal)]
         try:
             raise KeyError("being handled")
         except KeyError:
-            held = arm(attempt)  # noqa: F841
             try:
-                v.keygen_from_seed(*short)
-            except v.BadLengthError:
-                pass
+                v.adopt_key(journal, bytes(32))
+            except v.JournalKeyMismatchError:
+                ARMED[0] = False
 
 
 CASES = {"keygen_stateful": keygen_stateful, "keygen": keygen, "derive": derive, "raise": raise_while_handling}
@@ -138,12 +162,7 @@ def main():
     gc.set_threshold(1)
     threading.Thread(target=run, daemon=True).start()
     ready.acquire()
-    # Freed (and so finalized) when the interpreter empties sys.modules while
-    # it finalizes; no collection runs then, the worker being inside one.
-    holder = types.ModuleType("teardown_holder")
-    holder.keeper = WaitForOtherThreads()
-    sys.modules[holder.__name__] = holder
-    del holder
+    hold_teardown()
     print("returning", flush=True)
 
 

@@ -14,7 +14,7 @@ inside the module with the interpreter lock given up.
 - dropped: the journal's next_leaf answers an int whose finalizer waits, so
   the thread waits while the module drops its reference to the answer.
 
-While the interpreter finalizes, the collector runs a finalizer that waits
+While the interpreter finalizes, a finalizer (teardown.hold_teardown) waits
 until the other threads are gone: each is ended by the interpreter when it
 asks for the lock back, inside the module's call. The script prints
 "returning" when the main thread returns and "threads gone" when the
@@ -22,7 +22,6 @@ finalizer saw them go; the process must then exit with status 0 and
 nothing on standard error.
 """
 
-import gc
 import sys
 import threading
 import time
@@ -32,7 +31,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python" / "example
 
 import valtorimesca as v  # noqa: E402
 from sqlite_journal import SqliteBudget, SqliteJournal  # noqa: E402
-from teardown import WaitForOtherThreads  # noqa: E402
+from teardown import hold_teardown  # noqa: E402
 
 
 def wait_forever():
@@ -101,11 +100,7 @@ def main():
         threading.Thread(target=target, args=args, daemon=True).start()
     for _ in range(count):
         ready.acquire()
-    # Garbage the collector finds only at exit: automatic collection is off,
-    # and the interpreter's last collection runs while it finalizes.
-    gc.disable()
-    cycle = [WaitForOtherThreads()]
-    cycle.append(cycle)
+    hold_teardown()
     print("returning", flush=True)
 
 

@@ -2,7 +2,9 @@
 the interpreter's teardown until every other thread of the process is gone."""
 
 import os
+import sys
 import time
+import types
 
 
 class WaitForOtherThreads:
@@ -16,3 +18,14 @@ class WaitForOtherThreads:
             sleep(0.002)
         if len(listdir("/proc/self/task")) == 1:
             write(1, b"threads gone\n")
+
+
+def hold_teardown():
+    """Has the interpreter's teardown wait for the other threads: a module
+    that only sys.modules refers to keeps a WaitForOtherThreads, which is
+    freed, and so finalized, when the interpreter empties sys.modules while
+    it finalizes. That takes no garbage collection, which the interpreter
+    skips at exit while a thread it ended was inside one."""
+    holder = types.ModuleType("teardown_holder")
+    holder.keeper = WaitForOtherThreads()
+    sys.modules[holder.__name__] = holder
